@@ -5,6 +5,7 @@
 #include "commission/readertagport.h"
 #include "epc/epctext.h"
 #include "epc/gs1codec.h"
+#include "epc/pgconnection.h"
 #include "link/waits.h"
 #include "pagekit/guard.h"
 #include "pagekit/widgets.h"
@@ -105,8 +106,11 @@ QWidget *EpcBatchWindow::buildSettings()
     count->setToolTip(QStringLiteral("How many tags to write. 0: every EPC of a list file."));
     count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     journalPath = ui::edit("journalPath", QString(), group);
-    journalPath->setPlaceholderText(QStringLiteral("a CSV file every tag is recorded in"));
+    journalPath->setPlaceholderText(
+        QStringLiteral("a CSV file every tag is recorded in, or postgresql://user:password@host/dbname shared"));
     journalChoose = ui::button("journalChoose", QStringLiteral("Choose..."), group);
+    station = ui::edit("station", commission::defaultStation(), group);
+    station->setToolTip(QStringLiteral("Names this station in every row of a shared (postgresql://) journal."));
     resume =
         ui::checkBox("resume", QStringLiteral("Resume from journal (skip the indexes it shows done)"), false, group);
     verify = ui::checkBox("verify", QStringLiteral("Verify: read each tag back and compare"), true, group);
@@ -119,6 +123,7 @@ QWidget *EpcBatchWindow::buildSettings()
     auto *form = new QFormLayout(group);
     form->addRow(QStringLiteral("Count:"), count);
     form->addRow(QStringLiteral("Journal:"), journalRow);
+    form->addRow(QStringLiteral("Station:"), station);
     form->addRow(QString(), resume);
     form->addRow(QString(), verify);
     form->addRow(QStringLiteral("Access password (hex):"), password);
@@ -160,6 +165,9 @@ commission::BatchPlan EpcBatchWindow::plan() const
     if (count->value() > 0)
         p.count = count->value();
     p.journalPath = journalPath->text().trimmed();
+    p.station = station->text().trimmed();
+    if (epc::isDatabaseUri(p.journalPath) && p.station.isEmpty())
+        throw UserError(QStringLiteral("Station is empty: a shared journal names the station in every row"));
     p.resume = resume->isChecked();
     p.verify = verify->isChecked();
     p.password = password->text();
@@ -168,7 +176,7 @@ commission::BatchPlan EpcBatchWindow::plan() const
 
 void EpcBatchWindow::setRunning(bool running)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, resume, verify,
+    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, station, resume, verify,
                                                        password, startButton})
         w->setEnabled(!running);
     pauseButton->setEnabled(running);
