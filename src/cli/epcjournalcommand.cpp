@@ -120,36 +120,35 @@ Runner statusRunner(CommandArgs &args)
 
 Action journal()
 {
-    return {
-        .name = QStringLiteral("journal"),
-        .args = QStringLiteral("import FILE --journal URI [--station NAME] [--batch NAME] | status --journal URI"),
-        .summary = QStringLiteral("Move a CSV journal into a shared one; show a shared journal's stations."),
-        .help = QStringLiteral(
-            "import FILE moves the rows of the CSV journal FILE into the shared journal's database, as rows of "
-            "--station (default the host name) in --batch (default import: and the file's name). Importing the "
-            "same file twice adds nothing; a row whose verified EPC or TID another row holds is refused and "
-            "listed. Its EPCs are held from then on, so no station writes them to another tag.\n\n"
-            "status lists the batches, each station's counts (written, verified, failed, returned, seen on a tag, "
-            "of unknown outcome) and the leases not yet ended: their span, unused numbers, expiry and whether "
-            "they are live. With --json the same as one object. Neither needs a reader."),
-        .options = {option("journal", "URI", "The shared journal: postgresql://user:password@host:port/dbname."),
-                    option("station", "NAME", "import: the station the rows came from (default the host name)."),
-                    option("batch", "NAME", "import: the batch the rows go to.")},
-        .choices = {QStringLiteral("import"), QStringLiteral("status")},
-        .fileArgument = true,
-        .prepare = [](CommandArgs &args) -> Runner {
-            const QString what = args.take(QStringLiteral("import|status"));
-            if (what == QLatin1String("import"))
-                return importRunner(args);
-            if (what == QLatin1String("status")) {
-                for (const QString &o : {QStringLiteral("station"), QStringLiteral("batch")})
-                    if (args.isSet(o))
-                        args.fail(QStringLiteral("--%1 belongs to import.").arg(o));
-                return statusRunner(args);
-            }
-            args.fail(QStringLiteral("'%1' is no journal command: import or status.").arg(what));
-            return {};
-        }};
+    return {.name = QStringLiteral("journal"),
+            .args = QStringLiteral("import FILE --journal URI [--station NAME] [--batch NAME] | status --journal URI"),
+            .summary = QStringLiteral("Move a CSV journal into a shared one; show a shared journal's stations."),
+            .help = QStringLiteral(
+                "import FILE moves the rows of the CSV journal FILE into the shared journal's database, as rows of "
+                "--station (default the host name) in --batch (default import: and the file's name). Importing the "
+                "same file twice adds nothing; a row whose verified EPC or TID another row holds is refused and "
+                "listed. Its EPCs are held from then on, so no station writes them to another tag.\n\n"
+                "status lists the batches, each station's counts (written, verified, failed, returned, seen on a tag, "
+                "of unknown outcome) and the leases not yet ended: their span, unused numbers, expiry and whether "
+                "they are live. With --json the same as one object. Neither needs a reader."),
+            .options = {option("journal", "URI", "The shared journal: postgresql://user:password@host:port/dbname."),
+                        option("station", "NAME", "import: the station the rows came from (default the host name)."),
+                        option("batch", "NAME", "import: the batch the rows go to.")},
+            .choices = {QStringLiteral("import"), QStringLiteral("status")},
+            .fileArgument = true,
+            .prepare = [](CommandArgs &args) -> Runner {
+                const QString what = args.take(QStringLiteral("import|status"));
+                if (what == QLatin1String("import"))
+                    return importRunner(args);
+                if (what == QLatin1String("status")) {
+                    for (const QString &o : {QStringLiteral("station"), QStringLiteral("batch")})
+                        if (args.isSet(o))
+                            args.fail(QStringLiteral("--%1 belongs to import.").arg(o));
+                    return statusRunner(args);
+                }
+                args.fail(QStringLiteral("'%1' is no journal command: import or status.").arg(what));
+                return {};
+            }};
 }
 
 } // namespace

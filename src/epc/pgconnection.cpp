@@ -112,21 +112,22 @@ PgConnection::PgConnection(const QString &uri)
     QString error;
     const std::optional<UriParts> parts = parseUri(uri, error);
     if (!parts)
-        throw UserError(
-            QStringLiteral("the journal's database address is malformed (%1); it is read as "
-                           "postgresql://user:password@host:port/dbname, ?host=/folder for a Unix socket")
-                .arg(error));
+        throw UserError(QStringLiteral("the journal's database address is malformed (%1); it is read as "
+                                       "postgresql://user:password@host:port/dbname, ?host=/folder for a Unix socket")
+                            .arg(error));
     password_ = parts->password;
     name_ = shownName(*parts);
     conn_ = PQconnectdb(uri.trimmed().toUtf8().constData());
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString why = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");
+        const QString why =
+            conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");
         PQfinish(conn_);
         conn_ = nullptr;
         throw UserError(QStringLiteral("cannot reach the journal database %1: %2").arg(name_, redacted(why)));
     }
     // Quiet: notices (a table that exists already) are no news to the user.
-    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
 }
 
 PgConnection::~PgConnection()
@@ -143,7 +144,8 @@ QString PgConnection::redacted(QString text) const
 
 void PgConnection::fail(pg_result *result, const char *sql)
 {
-    const QString why = redacted(QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_)).trimmed());
+    const QString why =
+        redacted(QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_)).trimmed());
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const QString constraint =
         result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME)) : QString();
