@@ -60,7 +60,23 @@ QString shownName(const UriParts &p)
     return name;
 }
 
+UriParts checkedParts(const QString &uri)
+{
+    QString error;
+    const std::optional<UriParts> parts = parseUri(uri, error);
+    if (!parts)
+        throw UserError(QStringLiteral("the journal's database address is malformed (%1); it is read as "
+                                       "postgresql://user:password@host:port/dbname, ?host=/folder for a Unix socket")
+                            .arg(error));
+    return *parts;
+}
+
 } // namespace
+
+QString databaseName(const QString &uri)
+{
+    return shownName(checkedParts(uri));
+}
 
 bool isDatabaseUri(const QString &text)
 {
@@ -109,14 +125,9 @@ QByteArray PgRows::bytes(int row, int column) const
 
 PgConnection::PgConnection(const QString &uri)
 {
-    QString error;
-    const std::optional<UriParts> parts = parseUri(uri, error);
-    if (!parts)
-        throw UserError(QStringLiteral("the journal's database address is malformed (%1); it is read as "
-                                       "postgresql://user:password@host:port/dbname, ?host=/folder for a Unix socket")
-                            .arg(error));
-    password_ = parts->password;
-    name_ = shownName(*parts);
+    const UriParts parts = checkedParts(uri);
+    password_ = parts.password;
+    name_ = shownName(parts);
     // A server that cannot be reached, or a network that drops mid-batch, is said within
     // seconds, not after the system's TCP time-outs (minutes); the URI's own values win.
     const QByteArray dbname = uri.trimmed().toUtf8();

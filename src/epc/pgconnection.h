@@ -19,6 +19,10 @@ namespace epc
 // (postgresql://user:password@host:port/dbname, postgres://..., ?host=/path for a socket).
 bool isDatabaseUri(const QString &text);
 
+// postgresql://user@host:port/dbname: the URI as messages show it, without its password.
+// Throws UserError when the URI is malformed.
+QString databaseName(const QString &uri);
+
 // A unique constraint refused a row: the database holds its key already.
 class PgConstraintError : public UserError
 {
