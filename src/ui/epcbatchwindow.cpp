@@ -5,6 +5,7 @@
 #include "commission/readertagport.h"
 #include "epc/epctext.h"
 #include "epc/gs1codec.h"
+#include "epc/pgconnection.h"
 #include "link/waits.h"
 #include "pagekit/guard.h"
 #include "pagekit/widgets.h"
@@ -106,8 +107,11 @@ QWidget *EpcBatchWindow::buildSettings()
     count->setToolTip(QStringLiteral("How many tags to write. 0: every EPC of a list file."));
     count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     journalPath = ui::edit("journalPath", QString(), group);
-    journalPath->setPlaceholderText(QStringLiteral("a CSV file every tag is recorded in"));
+    journalPath->setPlaceholderText(
+        QStringLiteral("a CSV file every tag is recorded in, or postgresql://user:password@host/dbname shared"));
     journalChoose = ui::button("journalChoose", QStringLiteral("Choose..."), group);
+    station = ui::edit("station", commission::defaultStation(), group);
+    station->setToolTip(QStringLiteral("Names this station in every row of a shared (postgresql://) journal."));
     resume =
         ui::checkBox("resume", QStringLiteral("Resume from journal (skip the indexes it shows done)"), false, group);
     verify = ui::checkBox("verify", QStringLiteral("Verify: read each tag back and compare"), true, group);
@@ -120,6 +124,7 @@ QWidget *EpcBatchWindow::buildSettings()
     auto *form = new QFormLayout(group);
     form->addRow(QStringLiteral("Count:"), count);
     form->addRow(QStringLiteral("Journal:"), journalRow);
+    form->addRow(QStringLiteral("Station:"), station);
     form->addRow(QString(), resume);
     form->addRow(QString(), verify);
     form->addRow(QStringLiteral("Access password (hex):"), password);
@@ -167,6 +172,9 @@ commission::BatchPlan EpcBatchWindow::plan() const
     if (count->value() > 0)
         p.count = count->value();
     p.journalPath = journalPath->text().trimmed();
+    p.station = station->text().trimmed();
+    if (epc::isDatabaseUri(p.journalPath) && p.station.isEmpty())
+        throw UserError(QStringLiteral("Station is empty: a shared journal names the station in every row"));
     p.resume = resume->isChecked();
     p.verify = verify->isChecked();
     p.password = password->text();
@@ -175,8 +183,8 @@ commission::BatchPlan EpcBatchWindow::plan() const
 
 void EpcBatchWindow::setRunning(bool running)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, resume, verify,
-                                                       password, startButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, station, resume,
+                                                       verify, password, startButton})
         w->setEnabled(!running);
     pauseButton->setEnabled(running);
     pauseButton->setText(QStringLiteral("Pause"));
@@ -205,7 +213,11 @@ void EpcBatchWindow::start()
     job.onCue = [this](const epc::Cue &c) { showCue(c); };
     job.onProgress = [this](const epc::Progress &pr) { showProgress(pr); };
     session_->journal().onAppended = [this](const epc::JournalRow &row, const QDateTime &time) {
-        lastRow_ = row;
+        // The intent before each write is the journal's safeguard, not news: the file has it.
+        if (row.result == epc::TagResult::Intent)
+            return;
+        if (row.result != epc::TagResult::Seen)
+            lastRow_ = row;
         rows->add(row, time);
     };
     showProgress({});
