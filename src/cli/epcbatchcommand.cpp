@@ -7,6 +7,8 @@
 #include "commission/readertagport.h"
 #include "epc/epctext.h"
 #include "epc/hexsequence.h"
+#include "epc/pgconnection.h"
+#include "epc/sharedjournal.h"
 #include "link/jobcontrol.h"
 #include "link/jobrunner.h"
 #include "link/readerlink.h"
@@ -35,8 +37,14 @@ namespace uhf = protocol::uhf;
 struct Batch {
     LateTagPort port;
     commission::BatchJob job; // runs the session on the job runner's thread
+    commission::BatchPlan plan;
+    // A CSV journal's session, opened when the command is checked. A shared journal's is made,
+    // used and closed on the job's thread, where its database connection lives.
     std::unique_ptr<commission::BatchSession> session;
-    QString journal;
+    QString journal; // for messages: the file, or the database without its password
+    // Set on the job's thread before its end is told.
+    std::optional<qint64> total;
+    std::optional<std::pair<qint64, double>> leases; // a shared journal's: taken, and the seconds it took
     quint32 password = 0;
     QList<UhfModule::TagFault> simulatedFaults; // for the simulated tags laid, in order
 };
@@ -139,9 +147,30 @@ commission::BatchPlan readPlan(CommandArgs &args)
 
     const auto journal = args.value(QStringLiteral("journal"));
     if (!journal || journal->trimmed().isEmpty())
-        args.fail(QStringLiteral("--journal FILE is missing: the CSV file where every tag written is recorded "
-                                 "(with --resume, the one to go on with)."));
+        args.fail(QStringLiteral("--journal FILE|URI is missing: the CSV file where every tag written is recorded "
+                                 "(with --resume, the one to go on with), or a shared journal's database "
+                                 "(postgresql://user:password@host:port/dbname)."));
     plan.journalPath = *journal;
+    const bool shared = epc::isDatabaseUri(*journal);
+    for (const QString &o : {QStringLiteral("station"), QStringLiteral("lease-size"), QStringLiteral("lease-expiry"),
+                             QStringLiteral("batch")})
+        if (args.isSet(o) && !shared)
+            args.fail(QStringLiteral("--%1 belongs to a shared journal: --journal postgresql://...").arg(o));
+    if (const auto station = args.value(QStringLiteral("station"))) {
+        if (station->trimmed().isEmpty() || station->size() > 200)
+            args.fail(
+                QStringLiteral("--station must name this station (1 to 200 characters), not '%1'.").arg(*station));
+        plan.station = station->trimmed();
+    }
+    if (const auto n = args.value(QStringLiteral("lease-size")))
+        plan.leaseSize = args.number(*n, QStringLiteral("--lease-size"), 1, 100'000);
+    if (const auto n = args.value(QStringLiteral("lease-expiry")))
+        plan.leaseExpirySeconds = args.number(*n, QStringLiteral("--lease-expiry"), 10, 7 * 86400);
+    if (const auto name = args.value(QStringLiteral("batch"))) {
+        if (name->trimmed().isEmpty())
+            args.fail(QStringLiteral("--batch must name the batch, not be empty."));
+        plan.batchName = name->trimmed();
+    }
     plan.resume = args.isSet(QStringLiteral("resume"));
     plan.verify = !args.isSet(QStringLiteral("no-verify"));
     if (const auto p = args.value(QStringLiteral("password")))
@@ -200,14 +229,17 @@ Record report(const Batch &batch, const epc::JobResult &result, double seconds)
     const epc::Progress &p = result.progress;
     Record r;
     r.data(QStringLiteral("journal"), batch.journal);
-    const auto total = batch.session->total();
-    r.data(QStringLiteral("count"), total ? QJsonValue(double(*total)) : QJsonValue());
+    r.data(QStringLiteral("count"), batch.total ? QJsonValue(double(*batch.total)) : QJsonValue());
     r.data(QStringLiteral("verified"), double(p.verified));
     r.data(QStringLiteral("written"), double(p.written));
     r.data(QStringLiteral("failed"), double(p.failed));
     r.data(QStringLiteral("skipped"), double(p.skipped));
     r.data(QStringLiteral("end"), endWord(result));
     r.data(QStringLiteral("seconds"), std::round(seconds * 1000) / 1000);
+    if (batch.leases) {
+        r.data(QStringLiteral("leases"), double(batch.leases->first));
+        r.data(QStringLiteral("lease_seconds"), std::round(batch.leases->second * 1e6) / 1e6);
+    }
     const QString summary = commission::summary(result);
     r.data(QStringLiteral("summary"), summary);
     const QString took =
@@ -228,14 +260,8 @@ std::optional<Record> runBatch(Batch &batch, Session &s)
         batch.port.detach();
     });
     batch.port.attach(runner.port(), s.options().timeoutMs, batch.password);
-    commission::BatchSession &b = *batch.session;
     Output &out = s.output();
-    for (const QString &note : b.openingNotes())
-        out.error(QStringLiteral("epc batch: ") + note);
-
     std::optional<BatchProgress> bar;
-    if (::isatty(STDERR_FILENO))
-        bar.emplace(out, b.total(), terminalColumns());
     UhfModule *field = s.simulator() ? &s.simulator()->uhf() : nullptr;
     qsizetype nextFault = 0;
     const auto armNextFault = [&] {
@@ -249,10 +275,21 @@ std::optional<Record> runBatch(Batch &batch, Session &s)
 
     // What the job tells, on this thread and in order with its exchanges.
     QObject here;
+    bool opened = false;
     std::optional<epc::JournalRow> last;
     epc::Progress progress;
     std::optional<epc::JobResult> ended;
     QString error;
+    QObject::connect(
+        &batch.job, &commission::BatchJob::opened, &here,
+        [&](const QStringList &notes, qint64 total) {
+            opened = true;
+            for (const QString &note : notes)
+                out.error(QStringLiteral("epc batch: ") + note);
+            if (::isatty(STDERR_FILENO))
+                bar.emplace(out, total >= 0 ? std::optional<qint64>(total) : std::nullopt, terminalColumns());
+        },
+        Qt::QueuedConnection);
     QObject::connect(
         &batch.job, &commission::BatchJob::appended, &here,
         [&last](const epc::JournalRow &row, const QDateTime &) { last = row; }, Qt::QueuedConnection);
@@ -299,10 +336,25 @@ std::optional<Record> runBatch(Batch &batch, Session &s)
 
     QElapsedTimer clock;
     clock.start();
-    runner.start([&batch](JobControl &control) { batch.job.run(*batch.session, control); });
+    runner.start([&batch](JobControl &control) {
+        std::unique_ptr<commission::BatchSession> shared;
+        commission::BatchSession *session = batch.session.get();
+        if (!session) {
+            shared = std::make_unique<commission::BatchSession>(batch.plan, batch.port, batch.job.pauses());
+            session = shared.get();
+        }
+        batch.total = session->total();
+        batch.job.run(*session, control);
+        if (const auto *journal = dynamic_cast<const epc::SharedJournal *>(&session->journal()))
+            batch.leases = {journal->leasesTaken(), journal->leaseSeconds()};
+    });
     loop.exec();
     if (bar)
         bar->finish();
+    if (!opened) {
+        // The shared journal refused the batch or could not be reached: nothing was sent.
+        throw UserError(error + (error.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
+    }
     const epc::JobResult result = ended.value_or(epc::JobResult{epc::JobEnd::Stopped, progress, false});
     const Record r = report(batch, result, double(clock.nsecsElapsed()) / 1e9);
     if (!error.isEmpty()) {
@@ -318,8 +370,8 @@ std::optional<Record> runBatch(Batch &batch, Session &s)
         if (result.complete)
             return r;
         throw ReaderFailure(QStringLiteral("failed"),
-                            QStringLiteral("%1 of the tags failed; the journal %2 says why. --resume writes them "
-                                           "again on new tags.")
+                            QStringLiteral("%1 of the tags failed; the journal %2 says why. --resume writes again "
+                                           "those whose EPC no tag holds.")
                                 .arg(result.progress.failed)
                                 .arg(batch.journal),
                             std::nullopt, r);
@@ -356,7 +408,8 @@ Action batch()
     return {
         .name = QStringLiteral("batch"),
         .args = QStringLiteral("(--first URI [--filter N] | --first-hex HEX [--step N] [--reverse] | --list FILE) "
-                               "[--count N] --journal FILE [--resume] [--no-verify] [--password HEX]"),
+                               "[--count N] --journal FILE|URI [--station NAME] [--lease-size N] [--lease-expiry S] "
+                               "[--batch NAME] [--resume] [--no-verify] [--password HEX]"),
         .summary = QStringLiteral("Write a batch of EPCs tag after tag, read each back, journal every tag."),
         .help = QStringLiteral(
             "The EPCs come from one source: --first, a GS1 sequence from a tag URI (or a pure-identity URI "
@@ -371,12 +424,24 @@ Action batch()
             "error shows the counts and what to do: \"Place the next tag\", \"Remove the tag\", \"Failed: ...\".\n\n"
             "A journal that holds rows is refused unless --resume is given; --resume skips the indexes the "
             "journal shows done, never writes an EPC it shows on another tag, and refuses a tag whose TID it "
-            "holds. Ctrl+C stops after the tag in hand, with the journal whole (a second Ctrl+C ends at once; "
+            "holds. Before each write an intent row (index, EPC, TID) is recorded; after a failed write the "
+            "value read back from the tag is recorded as a seen row; no EPC a tag holds, was seen with, or may "
+            "carry after a write of unknown outcome (a crash between write and row, a tag pulled away) goes "
+            "to another tag. Placed again, such a tag is read and settles its index. Ctrl+C stops after the tag in "
+            "hand, with the journal whole (a second Ctrl+C ends at once; "
             "the journal loses at most the row being written). With --simulate a new blank "
             "tag arrives after each one is taken away; the environment variable RFID_SIM_TAG_FAULTS gives the "
             "tags laid, in order, a fault each, to see how a batch meets them: a comma-separated list of none, "
             "locked (refuses the write), other-value (keeps another value than sent), leaves (pulled away "
             "during the write) and second-tag (another tag beside it).\n\n"
+            "--journal postgresql://user:password@host:port/dbname (or ?host=/folder for a Unix socket) shares "
+            "the journal with other stations: --station NAME (default the host name) names this one in every "
+            "row. Stations with the same source share its number space: indexes are leased --lease-size at a "
+            "time (default 100); a lease not renewed for --lease-expiry seconds (default 600; every tag renews "
+            "it) goes to the others, and what a station did not use is returned at its end. --count is then "
+            "this station's number of tags. The batch is named after the source (a GS1 product's EPC pattern, "
+            "the hex start, the list's file name) unless --batch names it; a station whose source differs from "
+            "the batch's is refused. --resume takes over leases this station left behind.\n\n"
             "Prints a summary line; with --json the counts (verified, written, failed, skipped), the end "
             "(complete, incomplete, stopped) and the seconds. Exit status 0 when every tag of the batch is "
             "verified (or written, with --no-verify), 1 otherwise."),
@@ -387,7 +452,14 @@ Action batch()
                     flag("reverse", "--first-hex counts with its first byte lowest."),
                     option("list", "FILE", "The EPCs of this file, in its order."),
                     option("count", "N", "How many EPCs, 1 to 100000000 (a list: at most)."),
-                    option("journal", "FILE", "The journal: a new file, or with --resume the one to go on with."),
+                    option("journal", "FILE|URI",
+                           "The journal: a new file, or with --resume the one to go on with; or a shared "
+                           "journal's postgresql:// URI."),
+                    option("station", "NAME", "This station's name in a shared journal (default the host name)."),
+                    option("lease-size", "N", "Indexes a shared journal leases at a time, 1 to 100000 (default 100)."),
+                    option("lease-expiry", "S",
+                           "Seconds an unrenewed lease lasts before others take it, 10 to 604800 (default 600)."),
+                    option("batch", "NAME", "The batch's name in a shared journal (default made from the source)."),
                     flag("resume", "Go on with the journal: skip what it shows done."),
                     flag("no-verify", "Do not read each tag back; rows say written."),
                     option("password", "HEX", "The tags' access password, 4 bytes (default 00000000).")},
@@ -397,12 +469,19 @@ Action batch()
             auto b = std::make_shared<Batch>();
             if (args.simulated())
                 b->simulatedFaults = simulatedFaults();
-            b->journal = plan.journalPath;
+            b->plan = plan;
             b->password = commission::parsePassword(plan.password);
-            // Between polls the job pauses on its own thread; Ctrl+C ends a pause at once.
-            b->session = checked(args, QString(), [&] {
-                return std::make_unique<commission::BatchSession>(plan, b->port, b->job.pauses());
-            });
+            if (epc::isDatabaseUri(plan.journalPath)) {
+                b->journal = checked(args, QString(), [&] { return epc::databaseName(plan.journalPath); });
+            } else {
+                // Opened now, so that a journal that refuses the batch stops a script before its
+                // first command sends anything. Between polls the job pauses on its own thread;
+                // Ctrl+C ends a pause at once.
+                b->session = checked(args, QString(), [&] {
+                    return std::make_unique<commission::BatchSession>(plan, b->port, b->job.pauses());
+                });
+                b->journal = b->session->journalName();
+            }
             return [b](Session &s) { return runBatch(*b, s); };
         }};
 }

@@ -6,6 +6,7 @@
 #include "commission/readertagport.h"
 #include "epc/epctext.h"
 #include "epc/gs1codec.h"
+#include "epc/pgconnection.h"
 #include "link/jobcontrol.h"
 #include "link/jobrunner.h"
 #include "pagekit/guard.h"
@@ -120,8 +121,11 @@ QWidget *EpcBatchWindow::buildSettings()
     count->setToolTip(QStringLiteral("How many tags to write. 0: every EPC of a list file."));
     count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     journalPath = ui::edit("journalPath", QString(), group);
-    journalPath->setPlaceholderText(QStringLiteral("a CSV file every tag is recorded in"));
+    journalPath->setPlaceholderText(
+        QStringLiteral("a CSV file every tag is recorded in, or postgresql://user:password@host/dbname shared"));
     journalChoose = ui::button("journalChoose", QStringLiteral("Choose..."), group);
+    station = ui::edit("station", commission::defaultStation(), group);
+    station->setToolTip(QStringLiteral("Names this station in every row of a shared (postgresql://) journal."));
     resume =
         ui::checkBox("resume", QStringLiteral("Resume from journal (skip the indexes it shows done)"), false, group);
     verify = ui::checkBox("verify", QStringLiteral("Verify: read each tag back and compare"), true, group);
@@ -134,6 +138,7 @@ QWidget *EpcBatchWindow::buildSettings()
     auto *form = new QFormLayout(group);
     form->addRow(QStringLiteral("Count:"), count);
     form->addRow(QStringLiteral("Journal:"), journalRow);
+    form->addRow(QStringLiteral("Station:"), station);
     form->addRow(QString(), resume);
     form->addRow(QString(), verify);
     form->addRow(QStringLiteral("Access password (hex):"), password);
@@ -181,6 +186,9 @@ commission::BatchPlan EpcBatchWindow::plan() const
     if (count->value() > 0)
         p.count = count->value();
     p.journalPath = journalPath->text().trimmed();
+    p.station = station->text().trimmed();
+    if (epc::isDatabaseUri(p.journalPath) && p.station.isEmpty())
+        throw UserError(QStringLiteral("Station is empty: a shared journal names the station in every row"));
     p.resume = resume->isChecked();
     p.verify = verify->isChecked();
     p.password = password->text();
@@ -189,8 +197,8 @@ commission::BatchPlan EpcBatchWindow::plan() const
 
 void EpcBatchWindow::setRunning(bool running)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, resume, verify,
-                                                       password, startButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{source, count, journalPath, journalChoose, station, resume,
+                                                       verify, password, startButton})
         w->setEnabled(!running);
     pauseButton->setEnabled(running);
     pauseButton->setText(QStringLiteral("Pause"));
@@ -249,7 +257,11 @@ void EpcBatchWindow::opened(const QStringList &openingNotes, qint64 total)
 
 void EpcBatchWindow::showRow(const epc::JournalRow &row, const QDateTime &time)
 {
-    lastRow_ = row;
+    // The intent before each write is the journal's safeguard, not news: the file has it.
+    if (row.result == epc::TagResult::Intent)
+        return;
+    if (row.result != epc::TagResult::Seen)
+        lastRow_ = row;
     rows->add(row, time);
 }
 
